@@ -1,0 +1,41 @@
+#include "tests/support/World.h"
+
+#include <cmath>
+
+#include "engine/core/Random.h"
+
+namespace engine::testing {
+
+World::World(uint64_t seed) {
+    Random::InitState(seed);
+    previousSink_ = Log::SetSink([this](LogLevel, std::string_view line) {
+        log_.emplace_back(line);
+    });
+}
+
+World::~World() { Log::SetSink(std::move(previousSink_)); }
+
+SceneObject& World::Create(std::string name, SceneObject* parent) {
+    return engine_.CreateObject(std::move(name), parent ? &parent->transform() : nullptr);
+}
+
+int World::Step(int frames, float dt) {
+    int steps = 0;
+    for (int i = 0; i < frames; ++i) {
+        engine_.Tick(dt);
+        steps += engine_.lastFixedSteps();
+    }
+    return steps;
+}
+
+int World::StepSeconds(float seconds, float dt) {
+    return Step(int(std::lround(double(seconds) / double(dt))), dt);
+}
+
+bool World::LogContains(std::string_view text) const {
+    for (const std::string& l : log_)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace engine::testing
