@@ -121,12 +121,13 @@ void* ComponentMemberAddress(void* owner, const void* member) {
     return &(static_cast<Owner*>(static_cast<Component*>(owner))->*pm);
 }
 
-template <class Owner, class M>
-FieldInfo MakeField(std::string_view name, M Owner::* member, bool ofComponent) {
+template <bool OfComponent, class Owner, class M>
+FieldInfo MakeField(std::string_view name, M Owner::* member) {
     FieldInfo f;
     f.name = std::string(name);
     f.type = &ValueTypeOf<M>();
-    f.address = ofComponent ? &ComponentMemberAddress<Owner, M> : &MemberAddress<Owner, M>;
+    if constexpr (OfComponent) f.address = &ComponentMemberAddress<Owner, M>;
+    else f.address = &MemberAddress<Owner, M>;
     f.member = std::make_shared<M Owner::*>(member);
     return f;
 }
@@ -212,7 +213,7 @@ public:
     explicit StructBuilder(std::string_view name) { ValueTypeOf<S>().name = std::string(name); }
     template <class M>
     StructBuilder& Field(std::string_view name, M S::* member) {
-        ValueTypeOf<S>().fields.push_back(detail::MakeField(name, member, false));
+        ValueTypeOf<S>().fields.push_back(detail::MakeField<false>(name, member));
         return *this;
     }
 };
@@ -344,7 +345,7 @@ public:
     template <class Owner, class M>
     TypeBuilder& Field(std::string_view name, M Owner::* member) {
         static_assert(std::is_base_of_v<Owner, T>);
-        info().fields.push_back(detail::MakeField<Owner, M>(name, member, true));
+        info().fields.push_back(detail::MakeField<true, Owner, M>(name, member));
         return *this;
     }
     // A method callable by named messages, widget bindings and scripts: no argument or one of

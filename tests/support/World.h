@@ -1,13 +1,19 @@
 #pragma once
-// The headless fixture: an engine with a seeded random stream and captured log, stepping with a
-// known frame time. Later areas add their services (preferences, input, widgets, ads) here.
+// The headless fixture: an engine with a seeded random stream, captured log, an in-memory
+// preferences store, a fixed clock (2026-01-01 12:00:00 unless set), simulated ads and a fresh
+// weather system, stepping with a known frame time.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/services/Ads.h"
+#include "engine/services/Clock.h"
+#include "engine/services/Preferences.h"
+#include "engine/services/Weather.h"
 
 namespace engine::testing {
 
@@ -18,7 +24,11 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    Engine& engine() { return engine_; }
+    Engine& engine() { return *engine_; }
+    PreferencesStore& prefs() { return prefs_; }
+    FixedClock& clock() { return clock_; }
+    SimulatedAds& ads() { return ads_; }
+    WeatherSystem& weather() { return weather_; }
 
     SceneObject& Create(std::string name = "Object", SceneObject* parent = nullptr);
     // A new object carrying one component of type T.
@@ -37,7 +47,12 @@ public:
     void ClearLog() { log_.clear(); }
 
 private:
-    Engine engine_;
+    // Services first: the engine's objects may still use them while it shuts down.
+    PreferencesStore prefs_;
+    FixedClock clock_;
+    SimulatedAds ads_;
+    WeatherSystem weather_;
+    std::optional<Engine> engine_;
     std::vector<std::string> log_;
     Log::Sink previousSink_;
 };
