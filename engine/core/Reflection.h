@@ -290,8 +290,14 @@ uint32_t CallbacksOf();
 template <class T>
 const TypeInfo* DefaultBase();
 
+// By value (a string_view argument is held as a std::string): the method's parameter binds to
+// the temporary, which lives until the call returns.
+template <class Arg>
+using ArgStorage = std::conditional_t<std::is_same_v<std::remove_cvref_t<Arg>, std::string_view>,
+                                      std::string, std::remove_cvref_t<Arg>>;
+
 template <class T, class Arg>
-Arg ConvertArg(const Value& v) {
+ArgStorage<Arg> ConvertArg(const Value& v) {
     using A = std::remove_cvref_t<Arg>;
     if constexpr (std::is_same_v<A, int>) return ValueToInt(v);
     else if constexpr (std::is_same_v<A, float>) return ValueToFloat(v);

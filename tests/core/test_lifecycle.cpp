@@ -60,7 +60,9 @@ public:
     void HitWith(float v) { got = v; }
 };
 
-ENGINE_REGISTER_COMPONENT(Recorder) { t.Field("label", &Recorder::label); }
+ENGINE_REGISTER_COMPONENT(Recorder) {
+    t.Field("label", &Recorder::label);
+}
 ENGINE_REGISTER_COMPONENT(Linker) {
     t.Field("target", &Linker::target);
     t.Field("recorder", &Linker::recorder);
@@ -71,7 +73,9 @@ ENGINE_REGISTER_COMPONENT(Counter) {
     t.Method("Hit", &Counter::Hit);
     t.Method("HitWith", &Counter::HitWith);
 }
-ENGINE_REGISTER_COMPONENT(OtherCounter) { t.Method("HitWith", &OtherCounter::HitWith); }
+ENGINE_REGISTER_COMPONENT(OtherCounter) {
+    t.Method("HitWith", &OtherCounter::HitWith);
+}
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -86,8 +90,8 @@ TEST_F(LifecycleTest, AwakeAndEnableAtCreationStartBeforeFirstUpdate) {
     EXPECT_EQ(events, (std::vector<std::string>{"r:Awake", "r:OnEnable"}));
     events.clear();
     world.Step(1, 0.02f);
-    EXPECT_EQ(events, (std::vector<std::string>{"r:Start 0", "r:FixedUpdate", "r:Update",
-                                                "r:LateUpdate"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"r:Start 0", "r:FixedUpdate", "r:Update", "r:LateUpdate"}));
     EXPECT_TRUE(r.started());
 }
 
@@ -274,7 +278,9 @@ public:
     std::string id;
     void Update() override { g_events->push_back("late" + id); }
 };
-ENGINE_REGISTER_COMPONENT(Early) { t.Order(-100); }
+ENGINE_REGISTER_COMPONENT(Early) {
+    t.Order(-100);
+}
 
 TEST_F(LifecycleTest, ExecutionOrderThenCreationOrder) {
     world.Add<Late>().id = "1";
@@ -314,6 +320,34 @@ TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesSceneUnload) {
     world.engine().UnloadScene(0);
     EXPECT_TRUE(k);
     EXPECT_FALSE(d);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+class TextTaker : public Behaviour {
+public:
+    std::string byRef, byView;
+    void TakeRef(const std::string& s) { byRef = s; }
+    void TakeView(std::string_view s) { byView = std::string(s); }
+};
+ENGINE_REGISTER_COMPONENT(TextTaker) {
+    t.Method("TakeRef", &TextTaker::TakeRef);
+    t.Method("TakeView", &TextTaker::TakeView);
+}
+
+TEST(Messages, StringArgumentsReachMethodsByReferenceAndByView) {
+    testing::World world;
+    auto& t = world.Add<TextTaker>();
+    // Long enough to live on the heap, so a dangling reference would show under the sanitizers.
+    const std::string text = "a string much longer than any small-string buffer ₹ 12345";
+    t.sceneObject().SendMessage("TakeRef", text);
+    t.sceneObject().SendMessage("TakeView", 42);
+    EXPECT_EQ(t.byRef, text);
+    EXPECT_EQ(t.byView, "42");
 }
 
 }  // namespace
