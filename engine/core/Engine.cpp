@@ -464,8 +464,11 @@ void Engine::Tick(float realDt) {
     RunHooks(Stage::FrameBegin);
     RunPendingStarts();
 
-    t.accumulatorNs_ += std::llround(double(frameDt) * double(scale) * 1e9);
-    const int64_t stepNs = std::llround(double(t.fixedDeltaTime_) * 1e9);
+    // Frame and step lengths are rounded to whole microseconds first: a float frame of 0.04 s
+    // is 39,999,999.1 ns, which would otherwise fall short of two 0.02 s steps.
+    const int64_t frameUs = std::llround(double(frameDt) * 1e6);
+    t.accumulatorNs_ += std::llround(double(frameUs) * 1000.0 * double(scale));
+    const int64_t stepNs = std::llround(double(t.fixedDeltaTime_) * 1e6) * 1000;
     lastFixedSteps_ = 0;
     while (t.accumulatorNs_ >= stepNs) {
         t.accumulatorNs_ -= stepNs;

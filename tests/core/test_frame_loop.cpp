@@ -19,7 +19,10 @@ TEST(FrameLoop, FixedStepCountsFollowScaledTime) {
         {"0.01 s frames: one step every other frame", 0.01f, -1, 100, 50},
         {"0.02 s frames: one step each", 0.02f, -1, 100, 100},
         {"0.05 s frames: two and a half each", 0.05f, -1, 100, 250},
-        {"1 s frames clamp to 1/3 s", 1.0f, -1, 3, 50},
+        {"0.04 s frames: exactly two each", 0.04f, -1, 30, 60},
+        {"0.06 s frames: exactly three each", 0.06f, -1, 30, 90},
+        {"1/60 s frames: five steps per six frames", 1.0f / 60, -1, 60, 50},
+        {"1 s frames clamp to 1/3 s", 1.0f, -1, 3, 49},  // 3 x 333,333 us = 49 steps + 19,999 us
         {"scale 0 runs no steps", 0.02f, 0.0f, 100, 0},
         {"scale 0.5 halves them", 0.02f, 0.5f, 100, 50},
         {"scale 1 as unscaled", 0.02f, 1.0f, 100, 100},
