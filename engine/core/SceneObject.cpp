@@ -262,6 +262,13 @@ int SceneObject::SendMessage(std::string_view method, const Value& arg) {
     return handled;
 }
 
+std::string PathOf(const SceneObject& object) {
+    std::string path = object.name();
+    for (const Transform* p = object.transform().parent(); p; p = p->parent())
+        path = p->name() + "/" + path;
+    return path;
+}
+
 // --- Behaviour ---------------------------------------------------------------------------------
 
 void Behaviour::SetEnabled(bool enabled) {

@@ -173,6 +173,9 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// "Root/Child/Object": the names from the root down, as Engine::Find takes them.
+std::string PathOf(const SceneObject& object);
+
 // ---------------------------------------------------------------------------------------------
 
 template <class T>

@@ -126,13 +126,6 @@ private:
 
 }  // namespace
 
-std::string PathOf(const SceneObject& object) {
-    std::string path = object.name();
-    for (const Transform* p = object.transform().parent(); p; p = p->parent())
-        path = p->name() + "/" + path;
-    return path;
-}
-
 SceneObject* FindObjectByPath(const Engine& engine, std::string_view path) {
     while (!path.empty() && path.front() == '/')
         path.remove_prefix(1);

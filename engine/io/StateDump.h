@@ -14,8 +14,6 @@ class SceneObject;
 class StateWriter;
 class PreferencesStore;
 
-// "Root/Child/Object", by names from the root.
-std::string PathOf(const SceneObject& object);
 // An object by name or by path from a root ("Main Camera/Pivot"), inactive ones included (an
 // active match wins, then creation order). Assets are never found.
 SceneObject* FindObjectByPath(const Engine& engine, std::string_view path);

@@ -241,13 +241,6 @@ void UiSystem::FrameBegin() {
 
 // --- Operating widgets by path -------------------------------------------------------------
 
-std::string WidgetPath(const SceneObject& object) {
-    std::string path = object.name();
-    for (const Transform* t = object.transform().parent(); t; t = t->parent())
-        path = t->sceneObject().name() + "/" + path;
-    return path;
-}
-
 namespace {
 
 WidgetResult Fail(std::string error) {
@@ -305,10 +298,10 @@ WidgetResult ClickWidget(std::string_view path, float u, float v) {
     ui.PointerUp(p);
     r.ok = true;
     if (Selectable* s = ui.lastClicked())
-        r.receiver = WidgetPath(s->sceneObject());
+        r.receiver = PathOf(s->sceneObject());
     else if (SceneObject* hit = ui.lastHit())
-        r.receiver = WidgetPath(*hit);
-    const std::string target = WidgetPath(*o);
+        r.receiver = PathOf(*hit);
+    const std::string target = PathOf(*o);
     if (r.receiver != target)
         Log::Info("click on '" + target + "' reached " +
                   (r.receiver.empty() ? std::string("nothing") : "'" + r.receiver + "'"));
@@ -324,7 +317,7 @@ WidgetResult TypeIntoWidget(std::string_view path, std::string_view text) {
     if (!f->IsInteractable()) return NotInteractable(path);
     if (!f->isFocused()) f->ActivateInputField();
     f->Type(text);
-    return {true, {}, WidgetPath(*o)};
+    return {true, {}, PathOf(*o)};
 }
 
 WidgetResult SubmitWidget(std::string_view path) {
@@ -343,7 +336,7 @@ WidgetResult SubmitWidget(std::string_view path) {
     if (!s->IsInteractable()) return NotInteractable(path);
     if (auto* f = dynamic_cast<InputField*>(s); f && !f->isFocused()) f->ActivateInputField();
     s->OnSubmit();
-    return {true, {}, WidgetPath(*o)};
+    return {true, {}, PathOf(*o)};
 }
 
 WidgetResult SetWidgetValue(std::string_view path, std::string_view value) {
@@ -357,7 +350,7 @@ WidgetResult SetWidgetValue(std::string_view path, std::string_view value) {
         if (!ParseFloat(value, f))
             return Fail(where + ": slider value '" + std::string(value) + "' is not a number");
         s->SetValue(f);
-        return {true, {}, WidgetPath(*o)};
+        return {true, {}, PathOf(*o)};
     }
     if (auto* t = o->GetComponent<Toggle>()) {
         if (!t->IsInteractable()) return NotInteractable(path);
@@ -369,7 +362,7 @@ WidgetResult SetWidgetValue(std::string_view path, std::string_view value) {
         else
             return Fail(where + ": toggle value '" + std::string(value) + "' is not true or false");
         t->SetIsOn(on);
-        return {true, {}, WidgetPath(*o)};
+        return {true, {}, PathOf(*o)};
     }
     if (auto* d = o->GetComponent<Dropdown>()) {
         if (!d->IsInteractable()) return NotInteractable(path);
@@ -386,12 +379,12 @@ WidgetResult SetWidgetValue(std::string_view path, std::string_view value) {
             return Fail(where + ": dropdown has no option '" + std::string(value) + "' (" +
                         std::to_string(d->options.size()) + " options)");
         d->SetValue(index);
-        return {true, {}, WidgetPath(*o)};
+        return {true, {}, PathOf(*o)};
     }
     if (auto* f = o->GetComponent<InputField>()) {
         if (!f->IsInteractable()) return NotInteractable(path);
         f->SetText(value);
-        return {true, {}, WidgetPath(*o)};
+        return {true, {}, PathOf(*o)};
     }
     return Fail(where + " has no Slider, Toggle, Dropdown or InputField");
 }

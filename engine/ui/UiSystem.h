@@ -40,9 +40,6 @@ WidgetResult SubmitWidget(std::string_view path);
 // the widget cannot take and on a widget that is not interactable.
 WidgetResult SetWidgetValue(std::string_view path, std::string_view value);
 
-// The path Engine::Find takes for an object: names from its root, joined by '/' (what widget
-// errors and logs name).
-std::string WidgetPath(const SceneObject& object);
 
 // One thing to draw, in draw order.
 struct UiDrawItem {

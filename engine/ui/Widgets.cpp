@@ -258,7 +258,7 @@ void Selectable::DumpState(StateWriter& w) const {
 
 void Button::Click() {
     if (!IsInteractable()) return;
-    InvokeBindings(onClick, NoValue(), WidgetPath(sceneObject()));
+    InvokeBindings(onClick, NoValue(), PathOf(sceneObject()));
     clicked.Invoke();
 }
 
@@ -285,7 +285,7 @@ void Slider::Set(float v, bool notify) {
 void Slider::Store(float v, float old) {
     value_ = Constrain(v);
     if (value_ != old) {
-        InvokeBindings(onValueChanged, value_, WidgetPath(sceneObject()));
+        InvokeBindings(onValueChanged, value_, PathOf(sceneObject()));
         valueChanged.Invoke(value_);
     }
 }
@@ -353,7 +353,7 @@ void Toggle::Set(bool on, bool notify) {
             if (t != this && t->group == group && t->isOn_) t->Set(false, notify);
     }
     if (notify) {
-        InvokeBindings(onValueChanged, on, WidgetPath(sceneObject()));
+        InvokeBindings(onValueChanged, on, PathOf(sceneObject()));
         valueChanged.Invoke(on);
     }
 }
@@ -391,7 +391,7 @@ void Dropdown::Set(int index, bool notify) {
     value_ = options.empty() ? 0 : Mathf::Clamp(index, 0, int(options.size()) - 1);
     RefreshCaption();
     if (notify && value_ != old) {
-        InvokeBindings(onValueChanged, value_, WidgetPath(sceneObject()));
+        InvokeBindings(onValueChanged, value_, PathOf(sceneObject()));
         valueChanged.Invoke(value_);
     }
 }
@@ -453,7 +453,7 @@ void InputField::Apply(std::string t, bool notify) {
     text_ = std::move(clean);
     if (Text* shown = textComponent.get()) shown->SetText(text_);
     if (notify) {
-        InvokeBindings(onValueChanged, text_, WidgetPath(sceneObject()));
+        InvokeBindings(onValueChanged, text_, PathOf(sceneObject()));
         valueChanged.Invoke(text_);
     }
 }
@@ -478,7 +478,7 @@ void InputField::DeactivateInputField() {
     replaceOnType_ = false;
     if (UiSystem* ui = FindUi(); ui && ui->focused() == this) ui->SetFocus(nullptr);
     const std::string text = text_;  // a handler may change the field
-    InvokeBindings(onEndEdit, text, WidgetPath(sceneObject()));
+    InvokeBindings(onEndEdit, text, PathOf(sceneObject()));
     endEdit.Invoke(text);
 }
 
