@@ -21,6 +21,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/services/Weather.h"
+#include "engine/services/ServiceHooks.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
 
@@ -158,6 +159,7 @@ struct Display::Impl {
     GLuint fbo = 0, color = 0, depth = 0;
     int fbWidth = 0, fbHeight = 0;
     bool drawn = false;
+    bool paused = false;  // minimised: the application is paused
     bool debug = false;
     bool keyHeld[size_t(KeyCode::Count)] = {};
     std::map<SDL_FingerID, int> fingers;
@@ -346,7 +348,6 @@ bool Display::PumpEvents(Engine& engine) {
     engine.MakeCurrent();
     InputSystem& input = engine.GetSubsystem<InputSystem>();
     InputDevices& dev = input.devices();
-    input.onScreenControlsEnabled = m.options.touch;
     int w = 0, h = 0;
     m.WindowSize(w, h);
     const float fh = float(h);
@@ -363,6 +364,15 @@ bool Display::PumpEvents(Engine& engine) {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                     for (size_t k = 0; k < size_t(KeyCode::Count); ++k)
                         if (m.keyHeld[k]) m.Key(dev, KeyCode(k), false);
+                // A phone app pauses when it leaves the screen: the game saves then.
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    const bool paused = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+                    if (paused != m.paused) {
+                        m.paused = paused;
+                        engine::ApplicationPaused(engine, paused);
+                    }
+                }
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
