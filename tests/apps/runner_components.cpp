@@ -9,9 +9,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Clock.h"
 #include "engine/services/Preferences.h"
-#if GAME_RUNNER_HAS_UI
 #include "engine/ui/Input.h"
-#endif
 
 namespace engine::runnertest {
 
@@ -29,13 +27,11 @@ public:
     int hits = 0;             // damage taken
 
     void Update() override {
-#if GAME_RUNNER_HAS_UI
         horizontal_ = Input::GetAxisRaw("Horizontal");
         if (Input::GetButtonDown("Jump")) ++jumps_;
         if (Input::GetKey(KeyCode::F5)) ++keyFrames_;
         touches_ = std::max(touches_, Input::touchCount());
         if (Input::touchCount() > 0) lastTouch_ = Input::GetTouch(0).position;
-#endif
         Vector3 step{horizontal_ * speed * Time::deltaTime(), 0, 0};
         if (wander)
             step = step + Vector3{Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)} * 0.1f;
@@ -48,21 +44,11 @@ public:
         Log::Info("Damage " + std::to_string(hits));
         if (hits >= 100 && reveal) reveal->SetActive(true);
     }
-    void SetVolume(float v) {
-        volume = v;
-    }
-    void SetName(std::string n) {
-        name = std::move(n);
-    }
-    void ReportClock() {
-        lastClock = Format(Clock::CurrentTime(), "G");
-    }
-    void ReportNet() {
-        lastNet = Application::isNetworkReachable() ? "up" : "down";
-    }
-    void Go(std::string scene) {
-        LoadScene(scene);
-    }
+    void SetVolume(float v) { volume = v; }
+    void SetName(std::string n) { name = std::move(n); }
+    void ReportClock() { lastClock = Format(Clock::CurrentTime(), "G"); }
+    void ReportNet() { lastNet = Application::isNetworkReachable() ? "up" : "down"; }
+    void Go(std::string scene) { LoadScene(scene); }
 
     void DumpState(StateWriter& w) const override {
         w.Number("horizontal", horizontal_);

@@ -97,11 +97,7 @@ protected:
 };
 
 bool HasUi() {
-#if GAME_RUNNER_HAS_UI
     return true;
-#else
-    return false;
-#endif
 }
 
 TEST_F(RunnerTest, TheSummaryIsOneJsonLineWithSceneFramesSecondsPrefsAndHash) {

@@ -12,6 +12,7 @@
 
 #include "apps/game/runner/RunnerOptions.h"
 #include "apps/game/runner/Script.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -23,18 +24,12 @@
 #include "engine/services/Preferences.h"
 #include "engine/services/ServiceHooks.h"
 
-#if GAME_RUNNER_HAS_UI
+#include "engine/physics/PhysicsBody.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/OnScreenControls.h"
 #include "engine/ui/UiSystem.h"
-#endif
-#if GAME_RUNNER_HAS_PHYSICS
-#include "engine/physics/PhysicsBody.h"
-#endif
-#if GAME_RUNNER_HAS_RENDER
-#include "engine/render/QualitySettings.h"
-#include "engine/render/Screen.h"
-#endif
 
 namespace runner {
 
@@ -95,7 +90,6 @@ bool SceneFileExists(const std::string& name) {
 }
 
 void RegisterRenderDumps() {
-#if GAME_RUNNER_HAS_RENDER
     static const bool once = [] {
         engine::RegisterSettingsDump("@quality", [](const Engine&, engine::StateWriter& w) {
             engine::QualitySettings::Dump(w);
@@ -105,7 +99,6 @@ void RegisterRenderDumps() {
         return true;
     }();
     (void)once;
-#endif
 }
 
 class Session {
@@ -186,6 +179,11 @@ int Session::Setup(std::string& error) {
     });
     sinkSet_ = true;
     if (o_.content) engine::SetContentRoot(*o_.content);
+    if (const auto clips = engine::ContentRoot() / "audio" / "clips.json"; exists(clips)) {
+        std::string clipError;
+        if (!engine::AudioClipTable::Current().Load(clips, clipError))
+            engine::Log::Warning(clipError);
+    }
     engine::Random::InitState(o_.seed);
     engine::Application::Reset();
     if (o_.offline)
@@ -215,15 +213,11 @@ int Session::Setup(std::string& error) {
     Engine& e = *engine_;
     engine::InstallServiceHooks(e);
     RegisterRenderDumps();
-#if GAME_RUNNER_HAS_UI
     e.GetSubsystem<engine::InputSystem>();
     e.GetSubsystem<engine::UiSystem>();
     if (o_.headless) engine::Input::devices().SetScreenSize(kScreenWidth, kScreenHeight);
     if (o_.touch) engine::OnScreenControls::SetEnabled(true);
-#endif
-#if GAME_RUNNER_HAS_RENDER
     if (o_.headless) engine::Screen::SetPlatformSize(kScreenWidth, kScreenHeight);
-#endif
 
     // The script and the window before the scene: a bad line or a missing window fails fast.
     bool wantShots = o_.screenshotEvery > 0;
@@ -326,21 +320,18 @@ SceneObject* Session::Object(const std::string& path, const ScriptLine& l, std::
 
 void Session::Place(SceneObject& o, const engine::Vector3& p, const engine::Quaternion& q) {
     o.transform().SetPositionAndRotation(p, q);
-#if GAME_RUNNER_HAS_PHYSICS
     std::vector<engine::PhysicsBody*> bodies;
     o.GetComponentsInChildren<engine::PhysicsBody>(bodies, true);
     for (engine::PhysicsBody* b : bodies) {
         b->SetVelocity(engine::Vector3::zero);
         b->SetAngularVelocity(engine::Vector3::zero);
     }
-#endif
 }
 
 bool Session::Execute(const ScriptLine& l, std::string& error) {
     Engine& e = *engine_;
     const std::string at = LineText(l);
     switch (l.command) {
-#if GAME_RUNNER_HAS_UI
         case Command::Hold:
             if (!engine::Input::ScriptHold(l.name, l.amount))
                 return error = at + ": unknown input name \"" + l.name + "\"", false;
@@ -380,17 +371,6 @@ bool Session::Execute(const ScriptLine& l, std::string& error) {
                        false;
             return true;
         }
-#else
-        case Command::Hold:
-        case Command::Release:
-        case Command::Press:
-        case Command::Touch:
-        case Command::Click:
-        case Command::Type:
-        case Command::Submit:
-        case Command::Set:
-            return error = at + ": input and widgets are not in this build", false;
-#endif
         case Command::PlaceAt: {
             SceneObject* o = Object(l.name, l, error);
             SceneObject* t = o ? Object(l.target, l, error) : nullptr;
