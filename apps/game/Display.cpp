@@ -17,11 +17,11 @@
 #include "apps/game/render/WidgetPainter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Screen.h"
-#include "engine/services/Weather.h"
 #include "engine/services/ServiceHooks.h"
+#include "engine/services/Weather.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
 
@@ -451,7 +451,6 @@ bool Display::PumpEvents(Engine& engine) {
     }
     Screen::SetPlatformSize(w, h, dpi);
     Screen::State().fullScreen = (SDL_GetWindowFlags(m.window) & SDL_WINDOW_FULLSCREEN) != 0;
-    dev.SetScreenSize(w, h);
 
     if (!m.options.offscreen) {
         if (input.cursorLockState != m.appliedLock) {
@@ -481,10 +480,7 @@ void Display::Draw(Engine& engine) {
     m.WindowSize(w, h);
     m.EnsureFramebuffer(w, h);
     // Layout and cameras follow the drawn surface, also when nobody pumps events (headless).
-    if (Screen::width() != w || Screen::height() != h) {
-        Screen::SetPlatformSize(w, h);
-        engine.GetSubsystem<InputSystem>().devices().SetScreenSize(w, h);
-    }
+    if (Screen::width() != w || Screen::height() != h) Screen::SetPlatformSize(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
 
     // Sky, fog and ambient from the weather; the sun from the first directional light.

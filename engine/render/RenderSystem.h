@@ -11,7 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/render/Screen.h"
+#include "engine/core/Screen.h"
 
 namespace engine {
 
@@ -53,7 +53,6 @@ public:
     RenderTexture* FindTexture(std::string_view name) const;
     const std::vector<std::unique_ptr<RenderTexture>>& textures() const { return textures_; }
 
-    ScreenState& screen() { return screen_; }
     QualityState& quality() { return quality_; }
 
     // The visibility pass (the engine runs it after late update; benchmarks call it directly).
@@ -96,7 +95,6 @@ private:
     std::vector<Handle> pendingInvisible_;  // renderers disabled while visible
     std::vector<SceneObject*> tagScratch_;
     std::vector<std::unique_ptr<RenderTexture>> textures_;
-    ScreenState screen_;
     QualityState quality_;
     int lastCountingCameras_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/OnScreenControls.h"
 
 namespace engine {
@@ -109,10 +110,11 @@ void InputDevices::TouchEvent(int fingerId, TouchPhase phase, const Vector2& pix
     touchEvents_.push_back({fingerId, phase, pixels});
 }
 
-void InputDevices::SetScreenSize(int width, int height) {
-    if (width < 1 || height < 1) return;
-    screenWidth_ = width;
-    screenHeight_ = height;
+int InputSystem::screenWidth() const {
+    return Screen::width();
+}
+int InputSystem::screenHeight() const {
+    return Screen::height();
 }
 
 // --- The service -----------------------------------------------------------------------------
@@ -574,12 +576,10 @@ void Input::SetCursorVisible(bool visible) {
     if (auto* s = System()) s->cursorVisible = visible;
 }
 int Input::screenWidth() {
-    auto* s = System();
-    return s ? s->screenWidth() : 1280;
+    return Screen::width();
 }
 int Input::screenHeight() {
-    auto* s = System();
-    return s ? s->screenHeight() : 720;
+    return Screen::height();
 }
 InputDevices& Input::devices() {
     return Engine::Current().GetSubsystem<InputSystem>().devices();

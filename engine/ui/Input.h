@@ -116,10 +116,6 @@ public:
     void TouchEvent(int fingerId, TouchPhase phase, const Vector2& pixels);
     // Typed text (UTF-8) for the focused input field.
     void AddText(std::string_view utf8) { text_.append(utf8); }
-    // Window size in pixels, in force at once (layout follows in the same frame); sizes below 1
-    // are ignored. The default matches the render side's default screen (engine/render/Screen.h);
-    // the app and the runner set both.
-    void SetScreenSize(int width, int height);
 
 private:
     friend class InputSystem;
@@ -136,7 +132,6 @@ private:
     Vector2 scroll_;
     std::vector<TouchEventEntry> touchEvents_;
     std::string text_;
-    int screenWidth_ = 1280, screenHeight_ = 720;
 };
 
 class OnScreenControlBase;
@@ -164,8 +159,9 @@ public:
     const std::vector<Touch>& touches() const { return touches_; }
     // Text typed since the previous frame (UTF-8).
     const std::string& typedText() const { return typedText_; }
-    int screenWidth() const { return devices_.screenWidth_; }
-    int screenHeight() const { return devices_.screenHeight_; }
+    // The screen's size (engine/core/Screen.h), pixels.
+    int screenWidth() const;
+    int screenHeight() const;
 
     bool simulateMouseWithTouches = true;  // the first finger also drives the mouse and Mouse0
     CursorLockMode cursorLockState = CursorLockMode::None;

@@ -8,7 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/Screen.h"
+#include "engine/core/Screen.h"
 #include "tests/support/World.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Screen.h"
 #include "engine/ui/Input.h"
 #include "tests/support/World.h"
 
@@ -352,10 +353,10 @@ TEST(InputCursor, LockAndVisibilityAreKeptForTheApp) {
     Input::SetCursorVisible(false);
     EXPECT_EQ(Input::cursorLockState(), CursorLockMode::Locked);
     EXPECT_FALSE(Input::cursorVisible());
-    EXPECT_EQ(Input::screenWidth(), 1280);   // the render side's default screen
-    Input::devices().SetScreenSize(0, 100);  // ignored
+    EXPECT_EQ(Input::screenWidth(), 1280);  // the render side's default screen
+    Screen::SetPlatformSize(0, 100);        // ignored
     EXPECT_EQ(Input::screenWidth(), 1280);
-    Input::devices().SetScreenSize(800, 600);  // in force at once
+    Screen::SetPlatformSize(800, 600);  // in force at once
     EXPECT_EQ(Input::screenWidth(), 800);
     EXPECT_EQ(Input::screenHeight(), 600);
 }

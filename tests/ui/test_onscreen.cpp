@@ -2,6 +2,7 @@
 // engine's input, and scripting by on-screen names.
 #include <gtest/gtest.h>
 
+#include "engine/core/Screen.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/OnScreenControls.h"
 #include "engine/ui/Widgets.h"
@@ -15,7 +16,7 @@ namespace {
 class OnScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::devices().SetScreenSize(1920, 1080);
+        Screen::SetPlatformSize(1920, 1080);
         SceneObject& canvas = world.Create("Controls");
         canvas.AddComponent<RectTransform>();
         canvas.AddComponent<Canvas>();
@@ -59,7 +60,7 @@ TEST_F(OnScreenTest, JoystickReadsTheFingerOffsetOverTheRadius) {
     EXPECT_EQ(joystick->finger(), -1);
 
     // On a half-size screen the rect and the radius shrink together.
-    Input::devices().SetScreenSize(960, 540);
+    Screen::SetPlatformSize(960, 540);
     world.Step(1);
     Input::ScriptTouch(2, TouchPhase::Began, {150, 125});
     world.Step(1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Screen.h"
 #include "engine/ui/ImmediateGui.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
@@ -58,7 +59,7 @@ class WidgetTest : public ::testing::Test {
 protected:
     WidgetTest() {
         // The reference size, so reference pixels are screen pixels in these tests.
-        Input::devices().SetScreenSize(1920, 1080);
+        Screen::SetPlatformSize(1920, 1080);
         canvasObject = &world.Create("Canvas");
         canvasObject->AddComponent<RectTransform>();
         canvas = &canvasObject->AddComponent<Canvas>();

@@ -26,7 +26,7 @@
 
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/render/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/OnScreenControls.h"
 #include "engine/ui/UiSystem.h"
@@ -215,7 +215,6 @@ int Session::Setup(std::string& error) {
     RegisterRenderDumps();
     e.GetSubsystem<engine::InputSystem>();
     e.GetSubsystem<engine::UiSystem>();
-    if (o_.headless) engine::Input::devices().SetScreenSize(kScreenWidth, kScreenHeight);
     if (o_.touch) engine::OnScreenControls::SetEnabled(true);
     if (o_.headless) engine::Screen::SetPlatformSize(kScreenWidth, kScreenHeight);
 

@@ -1,10 +1,10 @@
-#include "engine/render/Screen.h"
+#include "engine/core/Screen.h"
 
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
-#include "engine/render/RenderSystem.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 
@@ -17,7 +17,7 @@ bool ValidSize(int w, int h) {
 }  // namespace
 
 ScreenState& Screen::State() {
-    if (Engine* e = Engine::CurrentOrNull()) return e->GetSubsystem<RenderSystem>().screen();
+    if (Engine* e = Engine::CurrentOrNull()) return e->GetSubsystem<ScreenSystem>().state;
     static ScreenState fallback;
     return fallback;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The screen (the window on the desktop): its size in pixels and density. The game asks for a
 // resolution; the platform (the app, the headless runner) reports the real size.
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 class StateWriter;
@@ -15,6 +17,14 @@ struct ScreenState {
     bool resolutionRequested = false;
     int requestedWidth = 0, requestedHeight = 0;
     bool requestedFullScreen = false;
+};
+
+// Holds the current engine's screen: the one place its size lives (layout, touches, cameras and
+// the app all read it here).
+class ScreenSystem : public Subsystem {
+public:
+    explicit ScreenSystem(Engine&) {}
+    ScreenState state;
 };
 
 // Statics over the current engine's screen (a default screen when there is no engine).
