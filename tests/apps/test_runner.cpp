@@ -96,10 +96,6 @@ protected:
     int runs = 0;
 };
 
-bool HasUi() {
-    return true;
-}
-
 TEST_F(RunnerTest, TheSummaryIsOneJsonLineWithSceneFramesSecondsPrefsAndHash) {
     Result r = Game({"--seconds", "1", "--pref", "Gold=int:5", "--pref", "Volume=float:0.5",
                      "--pref", "Name=string:Raj=1:2"});
@@ -232,7 +228,7 @@ TEST_F(RunnerTest, BadScenesPathsAndScriptsExitWith2NamingTheLine) {
         for (const char* part : c.expect)
             EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
     }
-    if (HasUi()) {
+    {
         Result r = Game({}, "0 hold NoSuchAxis 1\n");
         EXPECT_EQ(r.code, kExitBadInput);
         EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
@@ -385,7 +381,6 @@ TEST_F(RunnerTest, ScreenshotsGoToTheDisplayOrFailClearly) {
 }
 
 TEST_F(RunnerTest, InputCommandsReachTheInputService) {
-    if (!HasUi()) GTEST_SKIP() << "built without engine/ui";
     Result r = Game({"--dump", "Player"},
                     "0 hold Horizontal 1\n"
                     "+1 release Horizontal\n"
@@ -407,7 +402,6 @@ TEST_F(RunnerTest, InputCommandsReachTheInputService) {
 }
 
 TEST_F(RunnerTest, WidgetCommandsOperateWidgetsByPath) {
-    if (!HasUi()) GTEST_SKIP() << "built without engine/ui";
     Result r = Game({"--dump", "Player", "--dump", "Canvas/Volume"},
                     "0.2 click Canvas/Hit\n"
                     "+0.1 click Canvas/Hit 0.1 0.9\n"
