@@ -117,6 +117,17 @@ int InputSystem::screenHeight() const {
     return Screen::height();
 }
 
+namespace {
+// Key fields in scene files are written by name ("F", "Space", "Mouse0").
+[[maybe_unused]] const bool kKeyNamesRegistered = [] {
+    ValueType& type = ValueTypeOf<KeyCode>();
+    type.name = "KeyCode";
+    for (int k = int(KeyCode::None) + 1; k < int(KeyCode::Count); ++k)
+        type.enumEntries.push_back({KeyName(KeyCode(k)), k});
+    return true;
+}();
+}  // namespace
+
 // --- The service -----------------------------------------------------------------------------
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine), axes_(DefaultAxes()) {

@@ -4,30 +4,19 @@
 
 namespace game {
 
-const char* ToString(CamType type) {
-    switch (type) {
-        case CamType::FPS:
-            return "FPS";
-        case CamType::Orbit:
-            return "Orbit";
-        case CamType::Cinematic:
-            return "Cinematic";
-    }
-    return "?";
-}
-
-void RegisterCamTypeNames() {
-    static const bool done = [] {
-        engine::RegisterEnum<CamType>(
-            "CamType",
-            {{"FPS", CamType::FPS}, {"Orbit", CamType::Orbit}, {"Cinematic", CamType::Cinematic}});
-        return true;
-    }();
-    (void)done;
-}
-
 namespace {
-[[maybe_unused]] const bool kRegistered = (RegisterCamTypeNames(), true);
+// The one list of names: scene files and ToString both read it.
+[[maybe_unused]] const bool kNamesRegistered = [] {
+    engine::RegisterEnum<CamType>(
+        "CamType",
+        {{"FPS", CamType::FPS}, {"Orbit", CamType::Orbit}, {"Cinematic", CamType::Cinematic}});
+    return true;
+}();
 }  // namespace
+
+const char* ToString(CamType type) {
+    const char* name = engine::ValueTypeOf<CamType>().EnumName(int64_t(type));
+    return name ? name : "?";
+}
 
 }  // namespace game

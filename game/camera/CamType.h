@@ -13,7 +13,4 @@ enum class CamType : int32_t {
 // Its name ("FPS", "Orbit", "Cinematic"), or "?" for a number outside the list.
 const char* ToString(CamType type);
 
-// Gives the enumeration its names for scene files (once; fields of this type call it).
-void RegisterCamTypeNames();
-
 }  // namespace game

@@ -92,8 +92,6 @@ ENGINE_REGISTER_STRUCT(ColorLookupSettings) {
 }
 
 ENGINE_REGISTER_COMPONENT(CameraManager) {
-    RegisterCamTypeNames();
-    RegisterTPSCamStatesNames();
     t.Field("camType", &CameraManager::camType);
     t.Field("tpsCamState", &CameraManager::tpsCamState);
     t.Field("camTypeindex", &CameraManager::camTypeindex);

@@ -35,20 +35,7 @@ void OrbitCamKeys::Update() {
     if (AllowTilt) cam->Tilt += Live(Input::GetAxisRaw(TiltInputAxis)) * TiltSpeed * dt;
 }
 
-namespace {
-// Key fields read by name in scene files ("F", "R" ...), unless the engine named them already.
-void NameKeyCodes() {
-    engine::ValueType& type = engine::ValueTypeOf<engine::KeyCode>();
-    if (!type.enumEntries.empty()) return;
-    type.name = "KeyCode";
-    for (int k = int(engine::KeyCode::None) + 1; k < int(engine::KeyCode::Count); ++k) {
-        type.enumEntries.push_back({engine::KeyName(engine::KeyCode(k)), k});
-    }
-}
-}  // namespace
-
 ENGINE_REGISTER_COMPONENT(OrbitCamKeys) {
-    NameKeyCodes();
     t.Field("AllowRotate", &OrbitCamKeys::AllowRotate);
     t.Field("RotateSpeed", &OrbitCamKeys::RotateSpeed);
     t.Field("RotateInputAxis", &OrbitCamKeys::RotateInputAxis);

@@ -18,7 +18,4 @@ enum class TPSCamStates : int32_t {
 // Its name ("TPS", "AimView" ...), or "?" for a number outside the list.
 const char* ToString(TPSCamStates state);
 
-// Gives the enumeration its names for scene files (once; fields of this type call it).
-void RegisterTPSCamStatesNames();
-
 }  // namespace game
