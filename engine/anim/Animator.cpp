@@ -1041,7 +1041,8 @@ void Animator::ApplyRootMotion(bool vertical) {
         }
         // Turning goes straight to the body, whatever rotations it has frozen.
         if (deltaRotation_ != Quaternion::identity)
-            body->MoveRotation((deltaRotation_ * body->rotation()).normalized());
+            // On top of a turn code asked for in this step (a facing turn), not instead of it.
+            body->MoveRotation((deltaRotation_ * body->targetRotation()).normalized());
         return;
     }
 #else

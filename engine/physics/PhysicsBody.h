@@ -74,6 +74,11 @@ public:
     // there at the next step, keeping its velocity. Bypasses the rotation freeze.
     void MovePosition(const Vector3& position);
     void MoveRotation(const Quaternion& rotation);
+    // Where the next step will turn it: the pending MoveRotation, else rotation(). A turn that
+    // adds to what code already asked for in this step starts from here.
+    Quaternion targetRotation() const {
+        return state_.value.moveRotationPending ? state_.value.moveRotation : state_.value.rotation;
+    }
 
     // --- Forces (world frame unless "Relative": then the body's local frame) ---------------
     // Ignored on kinematic bodies; non-finite input is ignored. Forces wake the body.

@@ -155,3 +155,25 @@ TEST_F(BodyRootMotion, TheEnginesFixedStepRunsTheAnimatorBeforePhysics) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A facing turn asked for by code in a step and the clip's root yaw of the same step add up.
+TEST_F(BodyRootMotion, RootYawAddsToATurnCodeAskedForInTheSameStep) {
+    testing::World w;
+    Animator& a = Character(w, "BodyTurn");
+    PhysicsBody& body = *a.GetComponent<PhysicsBody>();
+    w.Step(1);
+    const float dt = 0.02f;
+    PhysicsWorld& physics = w.engine().GetSubsystem<PhysicsWorld>();
+    const float yawBefore = body.rotation().eulerAngles().y;
+    body.MoveRotation(Quaternion::Euler(0, 30, 0) * body.rotation());  // code turns 30 degrees
+    a.Advance(dt);                                                     // the clip turns a little
+    physics.Step(dt);
+    const float clipYaw = 90.0f * dt / 1.2f;  // degrees of root yaw in one step
+    EXPECT_NEAR(Mathf::DeltaAngle(yawBefore, body.rotation().eulerAngles().y), 30 + clipYaw, 0.05f);
+}
+
+}  // namespace
+}  // namespace engine
