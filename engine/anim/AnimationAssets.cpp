@@ -799,10 +799,10 @@ private:
 
     StateBehaviourSpec ReadBehaviour(const json& v) {
         Object(v, "a behaviour");
-        StateBehaviourSpec spec;
+        StateBehaviourSpec behaviour;
         const std::string type = String(v, "type", true);
-        spec.type = StateBehaviourRegistry::Find(type);
-        if (!spec.type) {
+        behaviour.type = StateBehaviourRegistry::Find(type);
+        if (!behaviour.type) {
             std::string known;
             for (auto& [n, t] : StateBehaviourRegistry::All())
                 known += (known.empty() ? "" : ", ") + n;
@@ -811,9 +811,9 @@ private:
         Scope st(*this, Quote(type));
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (it.key() == "type") continue;
-            const StateBehaviourField* f = spec.type->FindField(it.key());
+            const StateBehaviourField* f = behaviour.type->FindField(it.key());
             if (!f) Fail("unknown field " + Quote(it.key()) + " of " + Quote(type));
-            const int fieldIndex = int(f - spec.type->fields.data());
+            const int fieldIndex = int(f - behaviour.type->fields.data());
             const json& fv = *it;
             const std::string what = "field " + Quote(it.key());
             Value value;
@@ -850,9 +850,9 @@ private:
                 default:
                     Fail(what + " has a type behaviours cannot hold");
             }
-            spec.values.emplace_back(fieldIndex, std::move(value));
+            behaviour.values.emplace_back(fieldIndex, std::move(value));
         }
-        return spec;
+        return behaviour;
     }
 
     // --- Resolving targets ----------------------------------------------------------------------

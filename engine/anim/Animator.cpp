@@ -219,10 +219,10 @@ void Animator::Bind(std::shared_ptr<const AnimatorController> c) {
         r.behaviourStart.resize(ld.states.size() + 1);
         for (size_t s = 0; s < ld.states.size(); ++s) {
             r.behaviourStart[s] = int(behaviours_.size());
-            for (const StateBehaviourSpec& spec : ld.states[s].behaviours) {
-                std::unique_ptr<StateMachineBehaviour> b = spec.type->create();
-                for (const auto& [field, value] : spec.values)
-                    spec.type->fields[size_t(field)].Set(*b, value);
+            for (const StateBehaviourSpec& behaviour : ld.states[s].behaviours) {
+                std::unique_ptr<StateMachineBehaviour> b = behaviour.type->create();
+                for (const auto& [field, value] : behaviour.values)
+                    behaviour.type->fields[size_t(field)].Set(*b, value);
                 behaviours_.push_back(std::move(b));
             }
         }

@@ -80,17 +80,17 @@ const AudioMixer::Samples& AudioMixer::SamplesFor(const AudioClip& clip) {
     s.frequency = 220.0f * std::pow(2.0f, float(Fnv(clip.name) % 24) / 12.0f);
     const std::string file = clip.file.string();
     if (!file.empty()) {
-        SDL_AudioSpec spec{};
+        SDL_AudioSpec wav{};
         Uint8* data = nullptr;
         Uint32 length = 0;
         std::string why;
         if (!EndsWithWav(file)) {
             why = "only WAV files are played";
-        } else if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) {
+        } else if (!SDL_LoadWAV(file.c_str(), &wav, &data, &length)) {
             why = SDL_GetError();
         } else {
             SDL_AudioCVT cvt;
-            if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1,
+            if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1,
                                   kRate) < 0) {
                 why = SDL_GetError();
             } else {
