@@ -351,10 +351,11 @@ protected:
             return std::nan("");
         return hit.point.y;
     }
-    // Something solid where a person would stand.
+    // Something solid where a person would stand (the player standing at its spawn aside).
     static bool Blocked(const Vec3& p) {
         std::vector<engine::Collider*> found;
-        Physics().OverlapSphere(V({p.x, p.y + 0.9, p.z}), 0.25f, found, engine::kAllLayers,
+        const uint32_t notPlayer = engine::kAllLayers & ~engine::Physics::GetMask({"Player"});
+        Physics().OverlapSphere(V({p.x, p.y + 0.9, p.z}), 0.25f, found, notPlayer,
                                 engine::QueryTriggers::Ignore);
         return !found.empty();
     }

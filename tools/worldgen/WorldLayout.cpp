@@ -1402,7 +1402,10 @@ private:
         AddSite("Landmarks/Army Depot", SiteKind::Marker, {410, 0, -760}, 0);
 
         // Poses for the overview pictures and for tests that look at the city.
-        AddSite("Cameras/Spawn View", SiteKind::Marker, {0, P + 2.4, -86}, 0, {}, "", "", 10);
+        // Where the orbit camera starts: 4 m back from the look point 1.85 m above the spawn and
+        // 0.4 m to its right, tilted 10 degrees down (4 sin 10 = 0.695, 4 cos 10 = 3.939).
+        AddSite("Cameras/Spawn View", SiteKind::Marker, {0.4, P + 1.85 + 0.695, -80 - 3.939}, 0, {},
+                "", "", 10);
         AddSite("Cameras/Street Corner", SiteKind::Marker, {-105.5, 1.8, -66}, 160, {}, "", "", 3);
         AddSite("Cameras/High Above", SiteKind::Marker, {-500, 420, -700}, 35, {}, "", "", 35);
     }

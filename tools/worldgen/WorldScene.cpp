@@ -264,6 +264,8 @@ std::string BoxColliderJson(const Vec3& centre, const Vec3& size, bool trigger) 
 
 struct Obj {
     int id = 0;
+    std::string prefab;  // "": a plain object; else the prefab placed here (its root's tag and
+                         // layer stay the prefab's unless set)
     std::string name, tag, comment;
     int layer = 0;
     int parent = 0;  // 0: a root
@@ -271,10 +273,13 @@ struct Obj {
     double pitch = 0, yaw = 0;
     Vec3 scale{1, 1, 1};
     std::vector<std::string> components;
+    std::vector<std::string> overrides;  // with `prefab`: field changes inside it
 };
 
 std::string ObjectLine(const Obj& o) {
-    std::string s = "{\"id\": " + std::to_string(o.id) + ", \"name\": " + Quote(o.name);
+    std::string s = "{\"id\": " + std::to_string(o.id);
+    if (!o.prefab.empty()) s += ", \"prefab\": " + Quote(o.prefab);
+    s += ", \"name\": " + Quote(o.name);
     if (!o.tag.empty()) s += ", \"tag\": " + Quote(o.tag);
     if (o.layer != 0) s += ", \"layer\": " + std::to_string(o.layer);
     if (o.parent != 0) s += ", \"parent\": " + std::to_string(o.parent);
@@ -295,6 +300,12 @@ std::string ObjectLine(const Obj& o) {
         s += ", \"components\": [";
         for (size_t i = 0; i < o.components.size(); ++i)
             s += (i ? ", " : "") + o.components[i];
+        s += "]";
+    }
+    if (!o.overrides.empty()) {
+        s += ", \"overrides\": [";
+        for (size_t i = 0; i < o.overrides.size(); ++i)
+            s += (i ? ", " : "") + o.overrides[i];
         s += "]";
     }
     return s + "}";
@@ -322,6 +333,11 @@ double Wrap360(double a) {
         a -= 360;
     return a;
 }
+// Into -180..180, the range the orbit camera's yaw is clamped to.
+double Wrap180(double a) {
+    a = Wrap360(a);
+    return a > 180 ? a - 360 : a;
+}
 
 const char* KindWord(SiteKind k) {
     switch (k) {
@@ -334,14 +350,21 @@ const char* KindWord(SiteKind k) {
     }
 }
 
+// Prefab-local id of the first-person head anchor ("FPS Head") in content/prefabs/Player.json.
+constexpr int kPlayerFpsHeadId = 11;
+constexpr int kPlayerLayer = 8;
+
 class Emitter {
 public:
-    Emitter(const WorldLayout& layout, SceneStats& stats) : L_(layout), stats_(stats) {}
+    // gameOverId: the extras object the camera shows during the death look; 0 for none.
+    Emitter(const WorldLayout& layout, SceneStats& stats, int gameOverId)
+        : L_(layout), stats_(stats), gameOverId_(gameOverId) {}
 
     void Run() {
         Fixed();
         for (const Site& s : L_.sites)
             SiteObject(s);
+        Player();
         WaterObjects();
         OutOfBounds();
         for (const Chunk& c : L_.chunks)
@@ -357,6 +380,13 @@ private:
         ++stats_.objects;
         return o.id;
     }
+    // An id whose line Write() fills in later: for objects that refer to ones made after them.
+    int Reserve() {
+        lines.emplace_back();
+        ++stats_.objects;
+        return nextId_++;
+    }
+    void Write(const Obj& o) { lines[size_t(o.id - kFirstGeneratedId)] = ObjectLine(o); }
 
     // The group object for a path prefix, made on first use (at the origin, unturned).
     int Group(const std::string& path) {
@@ -373,6 +403,8 @@ private:
         return id;
     }
 
+    static std::string Ref(int id) { return id ? std::to_string(id) : "null"; }
+
     void Fixed() {
         Obj sun;
         sun.name = "Sun";
@@ -383,19 +415,21 @@ private:
             Colour(1, 0.96, 0.88, 1) + ", \"intensity\": 1}}");
         Emit(sun);
 
+        // The camera refers to the player and its pivot, made below.
         const Site* view = L_.FindSite("Cameras/Spawn View");
         Obj cam;
+        cam.id = Reserve();
         cam.name = "Main Camera";
         cam.tag = "MainCamera";
+        cam.comment = "the orbit camera: 4 m behind and a little above the player's right shoulder";
         if (view) cam.position = view->position, cam.yaw = view->yaw, cam.pitch = view->pitch;
-        cam.components.push_back(
-            "{\"type\": \"Camera\", \"fields\": {\"fieldOfView\": 60, \"nearClipPlane\": 0.3, "
-            "\"farClipPlane\": 1500}}");
-        Emit(cam);
 
         Obj gm;
         gm.name = "GameManager";
         gm.tag = "GameManager";
+        gm.comment = "the input handler every controller finds by its tag";
+        gm.components.push_back(
+            "{\"type\": \"InputHandler\", \"fields\": {\"isMobileControl\": false}}");
         Emit(gm);
         Obj gs;
         gs.name = "GlobalSet";
@@ -408,26 +442,53 @@ private:
             Emit(c);
         }
 
+        // The player's line needs its respawn point, a site: written after the sites.
         const Site* spawn = L_.FindSite("Spawn/PlayerSpawn");
-        Obj player;
-        player.name = "Player";
-        player.tag = "Player";
-        player.layer = 8;
-        if (spawn) player.position = spawn->position, player.yaw = spawn->yaw;
-        const int playerId = Emit(player);
-        Obj body;
-        body.name = "Placeholder Body";
-        body.parent = playerId;
-        body.comment = "stands in for the character model until the player is built";
-        body.position = {0, 0.9, 0};
-        body.components.push_back(
-            "{\"type\": \"MeshRenderer\", \"fields\": {\"mesh\": \"Capsule\", \"material\": "
-            "{\"color\": " +
-            Colour(0.19, 0.44, 0.75, 1) + "}}}");
-        // A unit capsule is 2 m tall: scaled to a 1.8 m person.
-        body.scale = {0.6, 0.9, 0.6};
-        Emit(body);
-        ++stats_.renderers;
+        player_.id = Reserve();
+        player_.prefab = "Player";
+        player_.name = "Player";
+        player_.comment = "the player at its spawn";
+        if (spawn) player_.position = spawn->position, player_.yaw = spawn->yaw;
+
+        Obj pivot;
+        pivot.name = "CamTarget";
+        pivot.layer = kPlayerLayer;
+        pivot.comment = "the orbit camera's pivot; the player takes it under itself when it starts";
+        const int pivotId = Emit(pivot);
+
+        const std::string playerRef = std::to_string(player_.id);
+        cam.components.push_back(
+            "{\"type\": \"Camera\", \"fields\": {\"fieldOfView\": 60, \"nearClipPlane\": 0.3, "
+            "\"farClipPlane\": 1500}}");
+        // Behind the player as it spawns: the orbit's yaw is the spawn's heading.
+        cam.components.push_back(
+            "{\"type\": \"OrbitCam\", \"fields\": {\"Target\": " + Ref(pivotId) +
+            ", \"nextTarget\": " + playerRef + ", \"fpsHeadTarget\": [" + playerRef + ", " +
+            std::to_string(kPlayerFpsHeadId) +
+            "], \"offset\": [0.4, 1.85, 0], \"carOffset\": [0, 2, 0], "
+            "\"ragdollOffset\": [0, 0.5, 0], \"Distance\": 4, \"Rotation\": " +
+            N(spawn ? Wrap180(spawn->yaw) : 0) +
+            ", \"Tilt\": 10, \"CamStateDampening\": 2, \"minFpsTilt\": -60, "
+            "\"maxFpsTilt\": 60, \"FollowTiltOffset\": 15, \"AutoSetIgnoreLayers\": true}}");
+        cam.components.push_back(
+            "{\"type\": \"OrbitCamMouse\", \"fields\": {\"mobileRotateSpeed\": 200, "
+            "\"mobileTiltSpeed\": 100}}");
+        cam.components.push_back(
+            "{\"type\": \"CameraManager\", \"fields\": {\"gameOverUI\": " + Ref(gameOverId_) +
+            ", \"deathFilter\": {\"enabled\": true, \"lookupTexture\": \"DeathGrade\", "
+            "\"contribution\": 1}, \"mainFilter\": {\"enabled\": true, \"lookupTexture\": \"\", "
+            "\"contribution\": 1}}}");
+        cam.components.push_back("{\"type\": \"ColorGrading\", \"fields\": {\"contrast\": 1}}");
+        cam.components.push_back("{\"type\": \"AudioListener\"}");
+        Write(cam);
+    }
+
+    void Player() {
+        auto respawn = ids_.find("Spawn/RespawnPoint");
+        player_.overrides.push_back(
+            "{\"type\": \"TPSUserControls\", \"fields\": {\"respawnPos\": " +
+            Ref(respawn == ids_.end() ? 0 : respawn->second) + "}}");
+        Write(player_);
     }
 
     void SiteObject(const Site& s) {
@@ -597,13 +658,19 @@ private:
 
     const WorldLayout& L_;
     SceneStats& stats_;
+    const int gameOverId_;
+    Obj player_;
     std::map<std::string, int> ids_;
     int nextId_ = kFirstGeneratedId;
 };
 
+// The extras object the camera shows during the death look.
+constexpr const char* kGameOverName = "GameOver";
+
 // The extras file's objects as lines, checked: a list of objects whose ids stay below ours.
+// gameOverId: the id of its first object named kGameOverName, else left as it is.
 bool ExtrasLines(const std::string& text, const std::string& name, std::vector<std::string>& out,
-                 std::string& error) {
+                 int& gameOverId, std::string& error) {
     using Json = nlohmann::ordered_json;
     Json doc;
     try {
@@ -640,6 +707,9 @@ bool ExtrasLines(const std::string& text, const std::string& name, std::vector<s
                             " up belong to the generator";
                     return false;
                 }
+        if (gameOverId == 0 && o.contains("name") && o["name"] == kGameOverName &&
+            o["id"].get<long long>() > 0)
+            gameOverId = int(o["id"].get<long long>());
         out.push_back(o.dump(-1, ' ', false));
     }
     return true;
@@ -654,8 +724,10 @@ bool EmitScene(const WorldLayout& layout, const std::string& extrasJson,
     SceneStats& st = stats ? *stats : local;
     st = {};
     std::vector<std::string> extras;
-    if (!extrasJson.empty() && !ExtrasLines(extrasJson, extrasName, extras, error)) return false;
-    Emitter e(layout, st);
+    int gameOverId = 0;
+    if (!extrasJson.empty() && !ExtrasLines(extrasJson, extrasName, extras, gameOverId, error))
+        return false;
+    Emitter e(layout, st, gameOverId);
     e.Run();
     std::string s;
     s.reserve(4 << 20);

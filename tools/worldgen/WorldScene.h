@@ -5,10 +5,13 @@
 // from kFirstGeneratedId.
 //
 // What the scene holds, in file order:
-// - fixed objects: "Sun" (the directional light), "Main Camera" (tag MainCamera, at the spawn
-//   view), "GameManager" (tag GameManager), "GlobalSet" (tag GlobalSet) with the spawn parents
-//   "Vehicles" and "Pedestrians", and "Player" (tag Player, layer Player) at the spawn with a
-//   placeholder capsule;
+// - fixed objects: "Sun" (the directional light); "Main Camera" (tag MainCamera, at the spawn
+//   view) with the orbit camera, its mouse look, the camera manager (whose game-over panel is
+//   the extras object named "GameOver", null without one), colour grading and the audio
+//   listener; "GameManager" (tag GameManager) with the input handler; "GlobalSet" (tag
+//   GlobalSet) with the spawn parents "Vehicles" and "Pedestrians"; "Player", the Player prefab
+//   at the spawn, respawning at Spawn/RespawnPoint; "CamTarget" (layer Player), the orbit
+//   camera's pivot, which the player takes under itself when it starts;
 // - every site of the layout as an empty anchor object under its group ("Spawn", "Shops", ...);
 // - the water volumes ("Water/Lake", ...: tag Water, layer Water, a trigger from the bottom to
 //   1 m above the surface, the surface drawn on the same object, and a child "WaterLevel" with a
