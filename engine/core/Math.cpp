@@ -10,6 +10,28 @@ namespace {
 
 constexpr float kNormalizeMin = 1e-5f;  // shorter vectors have no usable direction
 
+// The vector types' shared algorithms, written once for Vector2, Vector3 and Vector4.
+template <class V>
+V NormalizedOf(const V& v) {
+    const float m = v.magnitude();
+    return m > kNormalizeMin ? v / m : V::zero;
+}
+
+template <class V>
+V MoveTowardsOf(const V& current, const V& target, float maxDistanceDelta) {
+    const V d = target - current;
+    const float dist = d.magnitude();
+    if (dist <= maxDistanceDelta || dist == 0) return target;
+    return current + d / dist * maxDistanceDelta;
+}
+
+template <class V>
+V ClampMagnitudeOf(const V& v, float maxLength) {
+    const float sq = v.sqrMagnitude();
+    if (sq <= maxLength * maxLength) return v;
+    return v / std::sqrt(sq) * maxLength;
+}
+
 // Smooth-damp core shared by the scalar and vector forms: the exponential decay of a critically
 // damped spring approximated by the 0.48 / 0.235 polynomial (stable for any step).
 struct DampCoefficients {
@@ -210,8 +232,7 @@ float Mathf::PerlinNoise(float x, float y) {
 // ----- Vector2 ---------------------------------------------------------------------------------
 
 Vector2 Vector2::normalized() const {
-    const float m = magnitude();
-    return m > kNormalizeMin ? *this / m : zero;
+    return NormalizedOf(*this);
 }
 
 float Vector2::Distance(const Vector2& a, const Vector2& b) {
@@ -220,16 +241,11 @@ float Vector2::Distance(const Vector2& a, const Vector2& b) {
 
 Vector2 Vector2::MoveTowards(const Vector2& current, const Vector2& target,
                              float maxDistanceDelta) {
-    const Vector2 d = target - current;
-    const float dist = d.magnitude();
-    if (dist <= maxDistanceDelta || dist == 0) return target;
-    return current + d / dist * maxDistanceDelta;
+    return MoveTowardsOf(current, target, maxDistanceDelta);
 }
 
 Vector2 Vector2::ClampMagnitude(const Vector2& v, float maxLength) {
-    const float sq = v.sqrMagnitude();
-    if (sq <= maxLength * maxLength) return v;
-    return v / std::sqrt(sq) * maxLength;
+    return ClampMagnitudeOf(v, maxLength);
 }
 
 Vector2 Vector2::Reflect(const Vector2& direction, const Vector2& normal) {
@@ -257,8 +273,7 @@ Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vecto
 // ----- Vector3 ---------------------------------------------------------------------------------
 
 Vector3 Vector3::normalized() const {
-    const float m = magnitude();
-    return m > kNormalizeMin ? *this / m : zero;
+    return NormalizedOf(*this);
 }
 
 float Vector3::Distance(const Vector3& a, const Vector3& b) {
@@ -267,16 +282,11 @@ float Vector3::Distance(const Vector3& a, const Vector3& b) {
 
 Vector3 Vector3::MoveTowards(const Vector3& current, const Vector3& target,
                              float maxDistanceDelta) {
-    const Vector3 d = target - current;
-    const float dist = d.magnitude();
-    if (dist <= maxDistanceDelta || dist == 0) return target;
-    return current + d / dist * maxDistanceDelta;
+    return MoveTowardsOf(current, target, maxDistanceDelta);
 }
 
 Vector3 Vector3::ClampMagnitude(const Vector3& v, float maxLength) {
-    const float sq = v.sqrMagnitude();
-    if (sq <= maxLength * maxLength) return v;
-    return v / std::sqrt(sq) * maxLength;
+    return ClampMagnitudeOf(v, maxLength);
 }
 
 Vector3 Vector3::Project(const Vector3& v, const Vector3& onNormal) {
@@ -368,8 +378,7 @@ void Vector3::OrthoNormalize(Vector3& normal, Vector3& tangent) {
 // ----- Vector4 ---------------------------------------------------------------------------------
 
 Vector4 Vector4::normalized() const {
-    const float m = magnitude();
-    return m > kNormalizeMin ? *this / m : zero;
+    return NormalizedOf(*this);
 }
 
 float Vector4::Distance(const Vector4& a, const Vector4& b) {
@@ -378,10 +387,7 @@ float Vector4::Distance(const Vector4& a, const Vector4& b) {
 
 Vector4 Vector4::MoveTowards(const Vector4& current, const Vector4& target,
                              float maxDistanceDelta) {
-    const Vector4 d = target - current;
-    const float dist = d.magnitude();
-    if (dist <= maxDistanceDelta || dist == 0) return target;
-    return current + d / dist * maxDistanceDelta;
+    return MoveTowardsOf(current, target, maxDistanceDelta);
 }
 
 // ----- Quaternion ------------------------------------------------------------------------------

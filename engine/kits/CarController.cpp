@@ -41,28 +41,12 @@ void CarController::SetupWheels() {
     r.body = GetComponent<PhysicsBody>();
     if (!r.body)
         Log::Warning("CarController on \"" + name() + "\": no PhysicsBody; it drives nothing");
-    if (wheels.empty()) {
-        std::vector<WheelCollider*> found;
-        sceneObject().GetComponentsInChildren(found, true);
-        for (WheelCollider* w : found)
-            wheels.push_back(w);
-    }
+    FindWheelsIfNone(sceneObject(), wheels);
     const size_t n = wheels.size();
     r.front.assign(n, 0);
     r.driven.assign(n, 0);
-    r.sideStiffness.assign(n, 1);
-    float meanZ = 0;
-    int count = 0;
-    std::vector<float> z(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const WheelCollider* w = wheels[i].get();
-        if (!w) continue;
-        z[i] = transform().InverseTransformPoint(w->transform().TransformPoint(w->center)).z;
-        meanZ += z[i];
-        ++count;
-        r.sideStiffness[i] = w->sidewaysFriction.stiffness;
-    }
-    if (count > 0) meanZ /= float(count);
+    std::vector<float> z;
+    const float meanZ = WheelOffsets(transform(), wheels, 2, z, r.sideStiffness);
     int driven = 0;
     for (size_t i = 0; i < n; ++i) {
         if (!wheels[i]) continue;

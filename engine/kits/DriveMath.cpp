@@ -94,4 +94,30 @@ void PoseWheelModel(const WheelCollider& wheel, SceneObject* model) {
     model->transform().SetPositionAndRotation(p, q);
 }
 
+void FindWheelsIfNone(SceneObject& root, std::vector<Ref<WheelCollider>>& wheels) {
+    if (!wheels.empty()) return;
+    std::vector<WheelCollider*> found;
+    root.GetComponentsInChildren(found, true);
+    for (WheelCollider* w : found)
+        wheels.push_back(w);
+}
+
+float WheelOffsets(const Transform& vehicle, const std::vector<Ref<WheelCollider>>& wheels,
+                   int axis, std::vector<float>& offsets, std::vector<float>& sideStiffness) {
+    const size_t n = wheels.size();
+    offsets.assign(n, 0);
+    sideStiffness.assign(n, 1);
+    float mean = 0;
+    int count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const WheelCollider* w = wheels[i].get();
+        if (!w) continue;
+        offsets[i] = vehicle.InverseTransformPoint(w->transform().TransformPoint(w->center))[axis];
+        mean += offsets[i];
+        ++count;
+        sideStiffness[i] = w->sidewaysFriction.stiffness;
+    }
+    return count > 0 ? mean / float(count) : 0.0f;
+}
+
 }  // namespace engine

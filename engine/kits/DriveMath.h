@@ -1,12 +1,16 @@
 #pragma once
 // Pure steps shared by the vehicle kits: pedal logic with reverse, speed-limited steering, the
 // automatic gearbox, engine speed, the bicycle's lean target and tyre slip. Components gather
-// what the world says, call these, and apply the result.
+// what the world says, call these, and apply the result. Also the wheel set-up the kits share.
+#include <vector>
+
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
 class SceneObject;
+class Transform;
 class WheelCollider;
 struct WheelHit;
 
@@ -58,5 +62,17 @@ float TyreTorqueLimit(const WheelCollider& wheel, float share);
 
 // Places a wheel's model at the wheel's world pose; nothing when the model is null.
 void PoseWheelModel(const WheelCollider& wheel, SceneObject* model);
+
+// A vehicle's wheel list as the scene gave it, or, when it gave none, every wheel collider under
+// `root` (inactive ones too) in hierarchy order.
+void FindWheelsIfNone(SceneObject& root, std::vector<Ref<WheelCollider>>& wheels);
+
+// Where the wheels sit across or along a vehicle, read once at set-up: each wheel centre's
+// coordinate on local axis `axis` (0 x, 1 y, 2 z) of `vehicle`, m, into `offsets` (0 for a
+// missing wheel), and each wheel's sideways friction stiffness as the scene set it into
+// `sideStiffness` (1 for a missing wheel). Returns the mean offset of the wheels present (0 when
+// none).
+float WheelOffsets(const Transform& vehicle, const std::vector<Ref<WheelCollider>>& wheels,
+                   int axis, std::vector<float>& offsets, std::vector<float>& sideStiffness);
 
 }  // namespace engine

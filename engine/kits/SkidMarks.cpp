@@ -13,12 +13,7 @@ void SkidMarks::Setup() {
     Runtime& r = run_.value;
     if (r.setup) return;
     r.setup = true;
-    if (wheels.empty()) {
-        std::vector<WheelCollider*> found;
-        sceneObject().GetComponentsInChildren(found, true);
-        for (WheelCollider* w : found)
-            wheels.push_back(w);
-    }
+    FindWheelsIfNone(sceneObject(), wheels);
     r.active.assign(wheels.size(), -1);
     const int count = std::max(0, poolSize);
     const int points = std::max(2, maxPoints);

@@ -31,27 +31,11 @@ void TankController::SetupWheels() {
     r.body = GetComponent<PhysicsBody>();
     if (!r.body)
         Log::Warning("TankController on \"" + name() + "\": no PhysicsBody; it drives nothing");
-    if (wheels.empty()) {
-        std::vector<WheelCollider*> found;
-        sceneObject().GetComponentsInChildren(found, true);
-        for (WheelCollider* w : found)
-            wheels.push_back(w);
-    }
+    FindWheelsIfNone(sceneObject(), wheels);
     const size_t n = wheels.size();
     r.left.assign(n, 0);
-    r.sideStiffness.assign(n, 1);
-    std::vector<float> x(n, 0);
-    float meanX = 0;
-    int count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const WheelCollider* w = wheels[i].get();
-        if (!w) continue;
-        x[i] = transform().InverseTransformPoint(w->transform().TransformPoint(w->center)).x;
-        meanX += x[i];
-        ++count;
-        r.sideStiffness[i] = w->sidewaysFriction.stiffness;
-    }
-    if (count > 0) meanX /= float(count);
+    std::vector<float> x;
+    const float meanX = WheelOffsets(transform(), wheels, 0, x, r.sideStiffness);
     for (size_t i = 0; i < n; ++i)
         r.left[i] = x[i] < meanX;
     if (r.body && overrideCenterOfMass) r.body->SetCenterOfMass(centerOfMass);

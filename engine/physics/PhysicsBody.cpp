@@ -9,6 +9,23 @@ namespace {
 bool Finite(const Vector3& v) {
     return Mathf::IsFinite(v);
 }
+
+// The one of a body's four accumulators (the linear or the angular set) that a mode adds to;
+// null for a value outside the enum.
+Vector3* Accumulator(ForceMode mode, Vector3& force, Vector3& impulse, Vector3& acceleration,
+                     Vector3& velocityChange) {
+    switch (mode) {
+        case ForceMode::Force:
+            return &force;
+        case ForceMode::Impulse:
+            return &impulse;
+        case ForceMode::Acceleration:
+            return &acceleration;
+        case ForceMode::VelocityChange:
+            return &velocityChange;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void PhysicsBody::OnEnable() {
@@ -89,20 +106,8 @@ void PhysicsBody::MoveRotation(const Quaternion& rotation) {
 void PhysicsBody::AddForce(const Vector3& force, ForceMode mode) {
     if (isKinematic || !Finite(force)) return;
     State& s = state_.value;
-    switch (mode) {
-        case ForceMode::Force:
-            s.force += force;
-            break;
-        case ForceMode::Impulse:
-            s.linearImpulse += force;
-            break;
-        case ForceMode::Acceleration:
-            s.acceleration += force;
-            break;
-        case ForceMode::VelocityChange:
-            s.velocityChange += force;
-            break;
-    }
+    if (Vector3* a = Accumulator(mode, s.force, s.linearImpulse, s.acceleration, s.velocityChange))
+        *a += force;
     if (force != Vector3::zero) {
         s.wakeRequest = true;
         s.sleeping = false;
@@ -116,20 +121,9 @@ void PhysicsBody::AddRelativeForce(const Vector3& force, ForceMode mode) {
 void PhysicsBody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (isKinematic || !Finite(torque)) return;
     State& s = state_.value;
-    switch (mode) {
-        case ForceMode::Force:
-            s.torque += torque;
-            break;
-        case ForceMode::Impulse:
-            s.angularImpulse += torque;
-            break;
-        case ForceMode::Acceleration:
-            s.angularAcceleration += torque;
-            break;
-        case ForceMode::VelocityChange:
-            s.angularVelocityChange += torque;
-            break;
-    }
+    if (Vector3* a = Accumulator(mode, s.torque, s.angularImpulse, s.angularAcceleration,
+                                 s.angularVelocityChange))
+        *a += torque;
     if (torque != Vector3::zero) {
         s.wakeRequest = true;
         s.sleeping = false;

@@ -319,6 +319,14 @@ struct PhysicsWorld::Impl {
         contacts.reserve(1024);
         events.reserve(256);
         candidates.reserve(256);
+        // Sized now so the first collision and the first crowded query of a scene allocate
+        // nothing in the frame they happen in.
+        candidateObjects.reserve(256);
+        hitScratch.reserve(64);
+        writes.reserve(64);
+        wheelCounts.reserve(64);
+        collisionScratch.reserve(4);
+        Scratch();  // the event depth 0 one
     }
 
     ~Impl() {

@@ -63,12 +63,35 @@ const Touch* OnScreenControlBase::TrackFinger(const InputSystem& input) {
     return nullptr;
 }
 
-// --- Joystick --------------------------------------------------------------------------------
+// --- Axis pair -------------------------------------------------------------------------------
 
-void OnScreenJoystick::HashNames() {
+void OnScreenAxisPair::HashNames() {
     hHash_ = HashName(horizontalAxisName);
     vHash_ = HashName(verticalAxisName);
 }
+
+bool OnScreenAxisPair::Publishes(uint64_t hash, std::string_view name) const {
+    return Matches(hash, name, hHash_, horizontalAxisName) ||
+           Matches(hash, name, vHash_, verticalAxisName);
+}
+
+bool OnScreenAxisPair::AxisValue(uint64_t hash, std::string_view name, float& v) const {
+    if (Matches(hash, name, hHash_, horizontalAxisName))
+        v = value_.x;
+    else if (Matches(hash, name, vHash_, verticalAxisName))
+        v = value_.y;
+    else
+        return false;
+    return true;
+}
+
+void OnScreenAxisPair::DumpState(StateWriter& w) const {
+    w.Number("x", value_.x);
+    w.Number("y", value_.y);
+    w.Bool("held", finger_ >= 0);
+}
+
+// --- Joystick --------------------------------------------------------------------------------
 
 void OnScreenJoystick::Sample(const InputSystem& input) {
     const Touch* t = TrackFinger(input);
@@ -83,27 +106,6 @@ void OnScreenJoystick::Sample(const InputSystem& input) {
     if (v.sqrMagnitude() > 1) v = v.normalized();
     if (v.magnitude() < deadZone) v = Vector2::zero;
     value_ = v;
-}
-
-bool OnScreenJoystick::Publishes(uint64_t hash, std::string_view name) const {
-    return Matches(hash, name, hHash_, horizontalAxisName) ||
-           Matches(hash, name, vHash_, verticalAxisName);
-}
-
-bool OnScreenJoystick::AxisValue(uint64_t hash, std::string_view name, float& v) const {
-    if (Matches(hash, name, hHash_, horizontalAxisName))
-        v = value_.x;
-    else if (Matches(hash, name, vHash_, verticalAxisName))
-        v = value_.y;
-    else
-        return false;
-    return true;
-}
-
-void OnScreenJoystick::DumpState(StateWriter& w) const {
-    w.Number("x", value_.x);
-    w.Number("y", value_.y);
-    w.Bool("held", finger_ >= 0);
 }
 
 // --- Button ----------------------------------------------------------------------------------
@@ -140,35 +142,9 @@ void OnScreenButton::DumpState(StateWriter& w) const {
 
 // --- Touch pad -------------------------------------------------------------------------------
 
-void OnScreenTouchPad::HashNames() {
-    hHash_ = HashName(horizontalAxisName);
-    vHash_ = HashName(verticalAxisName);
-}
-
 void OnScreenTouchPad::Sample(const InputSystem& input) {
     const Touch* t = TrackFinger(input);
     value_ = t ? t->deltaPosition * sensitivity : Vector2::zero;
-}
-
-bool OnScreenTouchPad::Publishes(uint64_t hash, std::string_view name) const {
-    return Matches(hash, name, hHash_, horizontalAxisName) ||
-           Matches(hash, name, vHash_, verticalAxisName);
-}
-
-bool OnScreenTouchPad::AxisValue(uint64_t hash, std::string_view name, float& v) const {
-    if (Matches(hash, name, hHash_, horizontalAxisName))
-        v = value_.x;
-    else if (Matches(hash, name, vHash_, verticalAxisName))
-        v = value_.y;
-    else
-        return false;
-    return true;
-}
-
-void OnScreenTouchPad::DumpState(StateWriter& w) const {
-    w.Number("x", value_.x);
-    w.Number("y", value_.y);
-    w.Bool("held", finger_ >= 0);
 }
 
 // --- Queries ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // input on a name wins over both.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/Component.h"
 #include "engine/ui/Input.h"
@@ -50,28 +51,41 @@ protected:
     int finger_ = -1;
 };
 
-// A stick: the finger's offset from the rect centre, divided by `radius`, clamped to length 1.
-class OnScreenJoystick : public OnScreenControlBase {
+// Common part of the controls that publish a pair of axes (the joystick and the touch pad): the
+// two names and this frame's value; Sample writes value_.
+class OnScreenAxisPair : public OnScreenControlBase {
 public:
-    std::string horizontalAxisName = "Horizontal";  // published x, -1 left .. 1 right
-    std::string verticalAxisName = "Vertical";      // published y, -1 down .. 1 up
+    std::string horizontalAxisName;  // published as value().x
+    std::string verticalAxisName;    // published as value().y
+
+    bool Publishes(uint64_t hash, std::string_view name) const override;
+    bool AxisValue(uint64_t hash, std::string_view name, float& v) const override;
+    void DumpState(StateWriter& w) const override;
+    Vector2 value() const { return value_; }
+
+protected:
+    OnScreenAxisPair(std::string horizontal, std::string vertical)
+        : horizontalAxisName(std::move(horizontal)), verticalAxisName(std::move(vertical)) {}
+    void HashNames() override;
+
+    Vector2 value_;
+
+private:
+    uint64_t hHash_ = 0, vHash_ = 0;
+};
+
+// A stick: the finger's offset from the rect centre, divided by `radius`, clamped to length 1.
+// Publishes x (-1 left .. 1 right) as "Horizontal" and y (-1 down .. 1 up) as "Vertical" unless
+// renamed; value() is the current deflection, what the app draws the knob at.
+class OnScreenJoystick : public OnScreenAxisPair {
+public:
+    OnScreenJoystick() : OnScreenAxisPair("Horizontal", "Vertical") {}
+
     float radius = 100;      // handle travel for a full deflection, reference-canvas pixels
     float deadZone = 0.05f;  // deflections shorter than this read 0, fraction of the radius
 
     Kind kind() const override { return Kind::Joystick; }
     void Sample(const InputSystem& input) override;
-    bool Publishes(uint64_t hash, std::string_view name) const override;
-    bool AxisValue(uint64_t hash, std::string_view name, float& v) const override;
-    void DumpState(StateWriter& w) const override;
-    // Current deflection, each axis in [-1, 1] (what the app draws the knob at).
-    Vector2 value() const { return value_; }
-
-protected:
-    void HashNames() override;
-
-private:
-    Vector2 value_;
-    uint64_t hHash_ = 0, vHash_ = 0;
 };
 
 // A button: held while a finger that went down on it stays down.
@@ -97,26 +111,15 @@ private:
 };
 
 // A swipe area: publishes the finger's motion this frame x `sensitivity` (like "Mouse X"/"Mouse
-// Y").
-class OnScreenTouchPad : public OnScreenControlBase {
+// Y", the default names).
+class OnScreenTouchPad : public OnScreenAxisPair {
 public:
-    std::string horizontalAxisName = "Mouse X";
-    std::string verticalAxisName = "Mouse Y";
+    OnScreenTouchPad() : OnScreenAxisPair("Mouse X", "Mouse Y") {}
+
     float sensitivity = 0.1f;  // axis units per screen pixel moved
 
     Kind kind() const override { return Kind::TouchPad; }
     void Sample(const InputSystem& input) override;
-    bool Publishes(uint64_t hash, std::string_view name) const override;
-    bool AxisValue(uint64_t hash, std::string_view name, float& v) const override;
-    void DumpState(StateWriter& w) const override;
-    Vector2 value() const { return value_; }
-
-protected:
-    void HashNames() override;
-
-private:
-    Vector2 value_;
-    uint64_t hHash_ = 0, vHash_ = 0;
 };
 
 // Named queries over the current engine's on-screen controls, with fallback to Input.

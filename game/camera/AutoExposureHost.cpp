@@ -1,6 +1,6 @@
 #include "game/camera/AutoExposureHost.h"
 
-#include <string>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -59,8 +59,10 @@ void AutoExposureHost::OnTriggerEnter(engine::Collider& other) {
         return;
     }
     blend_.Enter(grading->contrast, area);
-    engine::Log::Info("Detected Exposure Enter " + std::to_string(blend_.lastexposure) + " " +
-                      std::to_string(blend_.newexposure));
+    char line[160];  // room for two of the longest floats %f prints
+    std::snprintf(line, sizeof line, "Detected Exposure Enter %f %f", double(blend_.lastexposure),
+                  double(blend_.newexposure));
+    engine::Log::Info(line);
 }
 
 void AutoExposureHost::OnTriggerExit(engine::Collider& other) {
@@ -80,7 +82,10 @@ void AutoExposureHost::Update() {
     float contrast = 0;
     if (!blend_.Step(engine::Time::deltaTime(), Speed, contrast)) return;
     grading->contrast = contrast;
-    engine::Log::Info("Change Exposure " + std::to_string(contrast));
+    // Every frame of a blend: formatted on the stack, so the line costs no heap allocation.
+    char line[96];  // room for the longest float %f prints
+    std::snprintf(line, sizeof line, "Change Exposure %f", double(contrast));
+    engine::Log::Info(line);
 }
 
 ENGINE_REGISTER_COMPONENT(AutoExposureHost) {

@@ -1,6 +1,6 @@
 #include "game/camera/AutoFocus.h"
 
-#include <string>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -33,10 +33,14 @@ void AutoFocus::FixedUpdate() {
     // Said when the outcome changes, not fifty times a second.
     if (int(hitSomething) != lastOutcome_) {
         lastOutcome_ = int(hitSomething);
-        if (hitSomething)
-            engine::Log::Info("Ray hit at- " + std::to_string(hit.distance));
-        else
+        if (hitSomething) {
+            // Formatted on the stack: the line costs no heap allocation.
+            char line[96];  // room for the longest float %f prints
+            std::snprintf(line, sizeof line, "Ray hit at- %f", double(hit.distance));
+            engine::Log::Info(line);
+        } else {
             engine::Log::Info("Ray Doesnt hit");
+        }
     }
     const float target = FocusTarget(hitSomething, hit.distance, threshold, camera->farClipPlane);
     effect->focalDistance =

@@ -12,6 +12,7 @@
 
 #include "apps/game/runner/RunnerOptions.h"
 #include "apps/game/runner/Script.h"
+#include "engine/anim/AnimationAssets.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -24,9 +25,9 @@
 #include "engine/services/Preferences.h"
 #include "engine/services/ServiceHooks.h"
 
+#include "engine/core/Screen.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/core/Screen.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/OnScreenControls.h"
 #include "engine/ui/UiSystem.h"
@@ -179,6 +180,8 @@ int Session::Setup(std::string& error) {
     });
     sinkSet_ = true;
     if (o_.content) engine::SetContentRoot(*o_.content);
+    // Controllers and clips come from the same content folder as the scenes.
+    engine::AnimationAssets::SetContentRoot(engine::ContentRoot() / "anim");
     if (const auto clips = engine::ContentRoot() / "audio" / "clips.json"; exists(clips)) {
         std::string clipError;
         if (!engine::AudioClipTable::Current().Load(clips, clipError))
