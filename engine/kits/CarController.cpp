@@ -69,21 +69,12 @@ void CarController::Start() {
 
 void CarController::StartEngine() {
     Runtime& r = run_.value;
-    if (r.engineRunning) return;
-    r.engineRunning = true;
-    r.engineRpm = idleRpm;
-    if (AudioSource* s = engineSound.get()) {
-        s->loop = true;
-        if (!s->isPlaying()) s->Play();
-    }
+    if (SwitchEngine(r.engineRunning, true, engineSound.get())) r.engineRpm = idleRpm;
 }
 
 void CarController::KillEngine() {
     Runtime& r = run_.value;
-    if (!r.engineRunning) return;
-    r.engineRunning = false;
-    r.engineRpm = 0;
-    if (AudioSource* s = engineSound.get()) s->Stop();
+    if (SwitchEngine(r.engineRunning, false, engineSound.get())) r.engineRpm = 0;
 }
 
 void CarController::ToggleEngine() {

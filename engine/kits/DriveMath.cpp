@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/WheelCollider.h"
@@ -118,6 +119,19 @@ float WheelOffsets(const Transform& vehicle, const std::vector<Ref<WheelCollider
         sideStiffness[i] = w->sidewaysFriction.stiffness;
     }
     return count > 0 ? mean / float(count) : 0.0f;
+}
+
+bool SwitchEngine(bool& running, bool on, AudioSource* engineSound) {
+    if (running == on) return false;
+    running = on;
+    if (!engineSound) return true;
+    if (on) {
+        engineSound->loop = true;
+        if (!engineSound->isPlaying()) engineSound->Play();
+    } else {
+        engineSound->Stop();
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -75,4 +75,10 @@ void FindWheelsIfNone(SceneObject& root, std::vector<Ref<WheelCollider>>& wheels
 float WheelOffsets(const Transform& vehicle, const std::vector<Ref<WheelCollider>>& wheels,
                    int axis, std::vector<float>& offsets, std::vector<float>& sideStiffness);
 
+class AudioSource;
+
+// Switches a vehicle's engine on or off with its looped engine sound (which may be absent).
+// Idempotent: returns false, changing nothing, when the engine already is in that state.
+bool SwitchEngine(bool& running, bool on, AudioSource* engineSound);
+
 }  // namespace engine

@@ -46,20 +46,11 @@ void TankController::Start() {
 }
 
 void TankController::StartEngine() {
-    Runtime& r = run_.value;
-    if (r.engineRunning) return;
-    r.engineRunning = true;
-    if (AudioSource* s = engineSound.get()) {
-        s->loop = true;
-        if (!s->isPlaying()) s->Play();
-    }
+    SwitchEngine(run_.value.engineRunning, true, engineSound.get());
 }
 
 void TankController::KillEngine() {
-    Runtime& r = run_.value;
-    if (!r.engineRunning) return;
-    r.engineRunning = false;
-    if (AudioSource* s = engineSound.get()) s->Stop();
+    SwitchEngine(run_.value.engineRunning, false, engineSound.get());
 }
 
 void TankController::ToggleEngine() {
